@@ -1,9 +1,10 @@
 // The Internet check against real servers on 127.0.0.1: an HTTP and a gopher
-// server in threads of this process, an FTP server (pyftpdlib) as a child
-// process. The session's ports point at them; the proxy of the environment is
-// off, so nothing leaves the machine. Host names used: 127.0.0.1, localhost
-// (a second server name for the same servers) and names under ".invalid",
-// which the client turns away without a lookup.
+// server in threads of this process, an FTP server (pyftpdlib) and an HTTPS
+// server as child processes. The session's ports point at them, and it trusts
+// the HTTPS server's certificate (which names localhost only); the proxy of the
+// environment is off, so nothing leaves the machine. Host names used:
+// 127.0.0.1, localhost (a second server name for the same servers) and names
+// under ".invalid", which the client turns away without a lookup.
 
 #include "core/search/internet_check.h"
 
@@ -19,8 +20,8 @@
 
 #include "core/search/search_pass.h"
 #include "platform/host_path.h"
-#include "tests/support/ftp_test_server.h"
 #include "tests/support/loopback_servers.h"
+#include "tests/support/python_servers.h"
 #include "tests/support/recording_panel.h"
 #include "tests/support/temp_folder.h"
 
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using test_support::FtpTestServer;
 using test_support::GopherTestServer;
 using test_support::HangUpServer;
+using test_support::HttpsTestServer;
 using test_support::HttpTestServer;
 using test_support::RecordingPanel;
 using test_support::RefusingPort;
@@ -60,7 +62,13 @@ FtpSite& ftpSite() {
   return site;
 }
 
-// "{http}", "{ftp}" and "{gopher}" in `pattern` replaced by the port numbers.
+// The HTTPS server, started once per test program on first use.
+HttpsTestServer& httpsServer() {
+  static HttpsTestServer server;
+  return server;
+}
+
+// "{http}", "{https}", "{ftp}" and "{gopher}" in `pattern` replaced by the port numbers.
 std::string withPorts(std::string_view pattern, const platform::InternetPorts& ports) {
   std::string text(pattern);
   const auto replace = [&text](std::string_view key, std::uint16_t port) {
@@ -69,6 +77,7 @@ std::string withPorts(std::string_view pattern, const platform::InternetPorts& p
     }
   };
   replace("{http}", ports.http);
+  replace("{https}", ports.https);
   replace("{ftp}", ports.ftp);
   replace("{gopher}", ports.gopher);
   return text;
@@ -83,7 +92,9 @@ class InternetCheckTest : public ::testing::Test {
     result.ports.http = http.port();
     result.ports.ftp = ftpPort;
     result.ports.gopher = gopher.port();
+    result.ports.https = httpsPort;
     result.environmentProxy = false;
+    result.trustedCertificates = HttpsTestServer::certificate().string();
     return result;
   }
 
@@ -104,16 +115,26 @@ class InternetCheckTest : public ::testing::Test {
     ftpPort = site.server.port();
   }
 
+  void useHttpsServer() {
+    ASSERT_TRUE(httpsServer().running()) << httpsServer().failure();
+    httpsPort = httpsServer().port();
+  }
+
   HttpTestServer http;
   GopherTestServer gopher;
   RefusingPort refusing;
   std::uint16_t ftpPort = refusing.port();
+  std::uint16_t httpsPort = refusing.port();
   RecordingPanel panel;
 };
 
+// With the FTP and HTTPS servers (each started once per test program).
 class InternetCheckFtpTest : public InternetCheckTest {
  protected:
-  void SetUp() override { useFtpServer(); }
+  void SetUp() override {
+    useFtpServer();
+    useHttpsServer();
+  }
 };
 
 // ---- Reachability, one URL on a fresh session ----
@@ -154,10 +175,21 @@ const ReachabilityRow kReachabilityRows[] = {
     {"HttpServerOnly", "http://127.0.0.1", true, "127.0.0.1"},
     {"HttpSchemeInCapitals", "HTTP://127.0.0.1/ok", true, "127.0.0.1"},
     {"HttpServerByName", "http://localhost/ok", true, "localhost"},
-    {"HttpPortInServerPart", "http://127.0.0.1:{http}/ok", false, "127.0.0.1:{http}"},
-    {"HttpUserInServerPart", "http://ann@127.0.0.1/ok", false, "ann@127.0.0.1"},
     {"HttpUnresolvableHost", "http://nohost.invalid/ok", false, "nohost.invalid"},
     {"HttpEmptyServerPart", "http:///ok", false, ""},
+    // A port and a user written in the server part are used as such.
+    {"HttpUserInServerPart", "http://ann:secret@127.0.0.1/ok", true, "ann:secret@127.0.0.1"},
+    {"HttpEmptyPortIsTheDefault", "http://127.0.0.1:/ok", true, "127.0.0.1:"},
+    {"HttpPortZero", "http://127.0.0.1:0/ok", false, "127.0.0.1:0"},
+    {"HttpPortTooLarge", "http://127.0.0.1:65536/ok", false, "127.0.0.1:65536"},
+    {"HttpPortNotANumber", "http://127.0.0.1:8o/ok", false, "127.0.0.1:8o"},
+    {"HttpTwoPorts", "http://127.0.0.1:1:2/ok", false, "127.0.0.1:1:2"},
+    {"HttpIpv6WithoutClosingBracket", "http://[::1/ok", false, "[::1"},
+    // HTTPS: an answer over TLS from a server whose certificate verifies.
+    {"HttpsOk", "https://localhost/ok", true, "localhost"},
+    {"HttpsNotFoundPage", "HTTPS://localhost/missing", true, "localhost"},
+    {"HttpsNameNotInCertificate", "https://127.0.0.1/ok", false, "127.0.0.1"},
+    {"HttpToTlsServer", "http://localhost:{https}/ok", false, "localhost:{https}"},
     // FTP: the file opens for reading.
     {"FtpFile", "ftp://127.0.0.1/present.txt", true, "127.0.0.1"},
     {"FtpEmptyFile", "ftp://127.0.0.1/empty.txt", true, "127.0.0.1"},
@@ -170,23 +202,48 @@ const ReachabilityRow kReachabilityRows[] = {
     {"FtpLargeFile", "ftp://127.0.0.1/large.bin", true, "127.0.0.1"},
     {"FtpNameWithSpace", "ftp://127.0.0.1/name with space.txt", true, "127.0.0.1"},
     {"FtpNameWithQuestionMark", "ftp://127.0.0.1/why?.txt", true, "127.0.0.1"},
-    {"FtpPortInServerPart", "ftp://127.0.0.1:{ftp}/present.txt", false, "127.0.0.1:{ftp}"},
+    {"FtpNamedAnonymousUser", "ftp://anonymous@127.0.0.1/present.txt", true, "anonymous@127.0.0.1"},
+    {"FtpUnknownUser", "ftp://ann@127.0.0.1/present.txt", false, "ann@127.0.0.1"},
     {"FtpUnresolvableHost", "ftp://nohost.invalid/present.txt", false, "nohost.invalid"},
     // Gopher: any reply but an error item.
     {"GopherItem", "gopher://127.0.0.1/0/hello", true, "127.0.0.1"},
     {"GopherErrorItem", "gopher://127.0.0.1/0/missing", false, "127.0.0.1"},
     {"GopherNoReply", "gopher://127.0.0.1/0/silent", false, "127.0.0.1"},
     {"GopherSchemeInMixedCase", "Gopher://127.0.0.1/0/hello", true, "127.0.0.1"},
-    {"GopherPortInServerPart", "gopher://127.0.0.1:{gopher}/0/hello", false, "127.0.0.1:{gopher}"},
     {"GopherUnresolvableHost", "gopher://nohost.invalid/0/hello", false, "nohost.invalid"},
     // Other schemes are never tried.
-    {"HttpsNotChecked", "https://127.0.0.1/ok", false, ""},
     {"MailtoNotChecked", "mailto:ann@nohost.invalid", false, ""},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReachabilityTest, ::testing::ValuesIn(kReachabilityRows),
                          [](const ::testing::TestParamInfo<ReachabilityRow>& info) { return info.param.name; });
+
+TEST_F(InternetCheckFtpTest, PortInServerPartIsUsedInPlaceOfTheSchemes) {
+  const std::uint16_t ftp = ftpPort;
+  const std::uint16_t https = httpsPort;
+  platform::InternetClientOptions elsewhere = options();
+  elsewhere.ports = {refusing.port(), refusing.port(), refusing.port(), refusing.port()};
+  InternetSession session(elsewhere);
+  ASSERT_TRUE(session.open());
+
+  const auto at = [](std::string_view scheme, std::string_view host, std::uint16_t port, std::string_view object) {
+    return std::string(scheme) + "://" + std::string(host) + ":" + std::to_string(port) + "/" + std::string(object);
+  };
+  EXPECT_TRUE(session.checkInternetUrl(panel, at("http", "127.0.0.1", http.port(), "ok")));
+  EXPECT_TRUE(session.checkInternetUrl(panel, at("https", "localhost", https, "ok")));
+  EXPECT_TRUE(session.checkInternetUrl(panel, at("ftp", "127.0.0.1", ftp, "present.txt")));
+  EXPECT_TRUE(session.checkInternetUrl(panel, at("gopher", "localhost", gopher.port(), "0/hello")));
+  EXPECT_FALSE(session.checkInternetUrl(panel, "http://127.0.0.1/ok"));
+}
+
+TEST_F(InternetCheckFtpTest, CertificateOfNoTrustedAuthorityIsNotReachable) {
+  platform::InternetClientOptions systemTrust = options();
+  systemTrust.trustedCertificates.clear();
+  InternetSession session(systemTrust);
+  ASSERT_TRUE(session.open());
+  EXPECT_FALSE(check(session, "https://localhost/ok"));
+}
 
 // ---- What the servers are sent ----
 
@@ -300,6 +357,17 @@ TEST_F(InternetCheckTest, AnotherServerInBetweenMeansANewConnection) {
   EXPECT_TRUE(check(session, "http://127.0.0.1/empty"));
   EXPECT_EQ(session.connectionsMade(), 3u);
   EXPECT_EQ(session.lastServerName(), "127.0.0.1");
+}
+
+TEST_F(InternetCheckFtpTest, HttpAndHttpsShareTheConnectionOfTheirServer) {
+  InternetSession session = openSession();
+  EXPECT_TRUE(check(session, "http://localhost/ok"));
+  EXPECT_TRUE(check(session, "https://localhost/ok"));
+  EXPECT_TRUE(check(session, "HTTP://localhost/empty"));
+  EXPECT_EQ(session.connectionsMade(), 1u);
+  // FTP is another service: not on this connection.
+  EXPECT_FALSE(check(session, "ftp://localhost/present.txt"));
+  EXPECT_EQ(session.connectionsMade(), 1u);
 }
 
 TEST_F(InternetCheckTest, FailedHttpRequestKeepsTheConnection) {
